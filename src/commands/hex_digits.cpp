@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/hex_digits.h"
 
 #include <algorithm>
