@@ -334,12 +334,11 @@ void ReceiveQueue::DropFront(RunId id, uint32_t bytes) {
     Unlink(all_, &Run::all, id);
     Unlink(gateways_[gateway], &Run::sameGateway, id);
     FreeRun(id);
-    Recount(gateway, total);
     if (Empty()) Emptied();
   } else {
     run.begin = static_cast<uint16_t>(next);  // a frame of the run starts there: below 65536
-    Recount(gateway, total);
   }
+  Recount(gateway, total);
 }
 
 std::size_t ReceiveQueue::TakeOther(RunId id, uint32_t size, uint8_t *buffer) {
